@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <memory>
 
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
+#include "platform/Crypto.hpp"
+#include "platform/Files.hpp"
 
 #ifndef LUMIVOX_UPDATE_PUBLIC_KEY
 #error "the build names the update signing key (LUMIVOX_UPDATE_PUBLIC_KEY)"
@@ -31,14 +30,33 @@ std::string_view trimBlanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct ContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
-using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
+ByteView bytesOf(std::string_view text) {
+    return ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// The 32-byte seed of an Ed25519 private key in the PEM form that OpenSSL and
+// the signing tool write: PKCS#8 (RFC 8410) with no attributes or public key.
+std::optional<ByteData> ed25519Seed(std::string_view pem) {
+    constexpr std::string_view kBegin = "-----BEGIN PRIVATE KEY-----";
+    constexpr std::string_view kEnd = "-----END PRIVATE KEY-----";
+    const std::size_t begin = pem.find(kBegin);
+    const std::size_t end = pem.find(kEnd);
+    if (begin == std::string_view::npos || end == std::string_view::npos || end < begin)
+        return std::nullopt;
+    std::string body;
+    for (char c : pem.substr(begin + kBegin.size(), end - begin - kBegin.size())) {
+        if (c != '\r' && c != '\n' && c != ' ' && c != '\t')
+            body += c;
+    }
+    // SEQUENCE { INTEGER 0, SEQUENCE { OID 1.3.101.112 }, OCTET STRING { OCTET STRING (32) } }
+    static constexpr std::uint8_t kPrefix[] = {0x30, 0x2e, 0x02, 0x01, 0x00, 0x30, 0x05, 0x06,
+                                               0x03, 0x2b, 0x65, 0x70, 0x04, 0x22, 0x04, 0x20};
+    std::optional<ByteData> der = decodeBase64(body);
+    if (!der || der->size() != sizeof kPrefix + 32 ||
+        !std::equal(std::begin(kPrefix), std::end(kPrefix), der->begin()))
+        return std::nullopt;
+    return ByteData(der->begin() + sizeof kPrefix, der->end());
+}
 
 }  // namespace
 
@@ -92,24 +110,20 @@ std::string encodeBase64(ByteView bytes) {
 }
 
 std::optional<Sha256> fileSha256(const std::string& utf8Path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(utf8Path.c_str(), "rb"),
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openFileForReading(utf8Path),
                                                          std::fclose);
-    Context context(EVP_MD_CTX_new());
-    if (!file || !context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    if (!file)
         return std::nullopt;
-    std::array<char, 65536> chunk;
+    platform::Sha256Hasher hasher;
+    std::array<std::uint8_t, 65536> chunk;
     std::size_t read;
     while ((read = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
-        if (EVP_DigestUpdate(context.get(), chunk.data(), read) != 1)
+        if (!hasher.add(ByteView(chunk.data(), read)))
             return std::nullopt;
     }
     if (std::ferror(file.get()))
         return std::nullopt;
-    Sha256 digest;
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size())
-        return std::nullopt;
-    return digest;
+    return hasher.finish();
 }
 
 std::string updateMessage(const Sha256& digest, std::string_view baseName,
@@ -130,38 +144,19 @@ std::string updateMessage(const Sha256& digest, std::string_view baseName,
 bool verifyUpdate(ByteView publicKey, std::string_view signatureText, const Sha256& digest,
                   std::string_view baseName, std::string_view version) {
     const std::optional<ByteData> signature = decodeBase64(trimBlanks(signatureText));
-    if (!signature || signature->size() != 64 || publicKey.size() != 32)
-        return false;
-    Key key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()));
-    Context context(EVP_MD_CTX_new());
-    if (!key || !context ||
-        EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
-        return false;
-    const std::string message = updateMessage(digest, baseName, version);
-    return EVP_DigestVerify(context.get(), signature->data(), signature->size(),
-                            reinterpret_cast<const unsigned char*>(message.data()),
-                            message.size()) == 1;
+    return signature && platform::verifyEd25519(publicKey, *signature,
+                                                bytesOf(updateMessage(digest, baseName, version)));
 }
 
 std::optional<std::string> signUpdate(std::string_view privateKeyPem, const Sha256& digest,
                                       std::string_view baseName, std::string_view version) {
-    std::unique_ptr<BIO, int (*)(BIO*)> pem(
-        BIO_new_mem_buf(privateKeyPem.data(), static_cast<int>(privateKeyPem.size())), BIO_free);
-    if (!pem)
+    const std::optional<ByteData> seed = ed25519Seed(privateKeyPem);
+    const auto signature =
+        seed ? platform::signEd25519(*seed, bytesOf(updateMessage(digest, baseName, version)))
+             : std::nullopt;
+    if (!signature)
         return std::nullopt;
-    Key key(PEM_read_bio_PrivateKey(pem.get(), nullptr, nullptr, nullptr));
-    Context context(EVP_MD_CTX_new());
-    if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519 || !context ||
-        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
-        return std::nullopt;
-    const std::string message = updateMessage(digest, baseName, version);
-    std::array<std::uint8_t, 64> signature;
-    std::size_t length = signature.size();
-    if (EVP_DigestSign(context.get(), signature.data(), &length,
-                       reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1)
-        return std::nullopt;
-    return encodeBase64(ByteView(signature.data(), length));
+    return encodeBase64(*signature);
 }
 
 ByteData builtInUpdateKey() {
