@@ -90,8 +90,8 @@ class Signature : public ::testing::Test {
     Sha256 digest{};
 };
 
-TEST_F(Signature, BindsTheBytesTheNameAndTheVersion) {
-    const auto made = signUpdate(pem, digest, "New", "1");
+TEST_F(Signature, BindsTheBytesTheNameAndBothVersions) {
+    const auto made = signUpdate(pem, digest, "New", "1", "2");
     ASSERT_TRUE(made);
     const ByteData key = builtInUpdateKey();  // the development key in this build
     ASSERT_EQ(key.size(), 32u);
@@ -133,6 +133,7 @@ TEST_F(Signature, BindsTheBytesTheNameAndTheVersion) {
         Sha256 digest;
         std::string name, version;
         bool good;
+        std::string newVersion = "2";
     };
     const Case cases[] = {
         {"as signed", *made, key, digest, "New", "1", true},
@@ -145,6 +146,7 @@ TEST_F(Signature, BindsTheBytesTheNameAndTheVersion) {
         {"other bytes", *made, key, otherBytes, "New", "1", false},
         {"another name", *made, key, digest, "Other", "1", false},
         {"another version", *made, key, digest, "New", "2", false},
+        {"another new version", *made, key, digest, "New", "1", false, "3"},
         {"cut to 63 bytes", encodeBase64(ByteView(raw.data(), 63)), key, digest, "New", "1", false},
         {"cut inside the text", made->substr(0, 44), key, digest, "New", "1", false},
         {"a byte too many", encodeBase64(longer), key, digest, "New", "1", false},
@@ -152,7 +154,7 @@ TEST_F(Signature, BindsTheBytesTheNameAndTheVersion) {
         {"not base64", "not base64!", key, digest, "New", "1", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(verifyUpdate(c.key, c.signature, c.digest, c.name, c.version), c.good) << c.what;
+        EXPECT_EQ(verifyUpdate(c.key, c.signature, c.digest, c.name, c.version, c.newVersion), c.good) << c.what;
     }
 }
 
@@ -163,14 +165,14 @@ TEST_F(Signature, OnlyAnEd25519PrivateKeySigns) {
             crlf += '\r';
         crlf += c;
     }
-    EXPECT_EQ(signUpdate(crlf, digest, "New", "1"), signUpdate(pem, digest, "New", "1"));
+    EXPECT_EQ(signUpdate(crlf, digest, "New", "1", "2"), signUpdate(pem, digest, "New", "1", "2"));
     const std::string rsaStart =
         "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n"
         "-----END PRIVATE KEY-----\n";
     std::string cut = pem;
     cut.erase(cut.find("-----END"));
     for (const std::string& bad : {std::string("no key"), std::string(), rsaStart, cut}) {
-        EXPECT_FALSE(signUpdate(bad, digest, "New", "1")) << bad;
+        EXPECT_FALSE(signUpdate(bad, digest, "New", "1", "2")) << bad;
     }
     EXPECT_FALSE(fileSha256((dir / "missing").string()));
 }
